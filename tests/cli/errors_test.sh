@@ -42,6 +42,10 @@ ok convert k.pem --format raw-hex -o k.hex
 ok pub k2.pem --format raw-hex -o p2.hex
 { grep -v '^public' k.hex; grep '^public' p2.hex; } >mismatch.hex
 fails_with 2 "does not belong to its private line" pub mismatch.hex
+# A malformed raw-hex line is reported by number: it may hold a private scalar.
+printf 'curve: P-256\nprivate 00112233445566778899\n' >badline.hex
+fails_with 2 "line 2 of the raw-hex key is not curve:, private: or public:" pub badline.hex
+case $ERR in *00112233*) fail "the error echoes the key: $ERR" ;; esac
 # A public key under a private-key label.
 { echo "-----BEGIN PRIVATE KEY-----"; sed '1d;$d' p.pem; echo "-----END PRIVATE KEY-----"; } >mislabelled.pem
 fails_with 2 'the PEM label "PRIVATE KEY" does not match the key it holds' pub mislabelled.pem
