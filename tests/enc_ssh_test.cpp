@@ -27,12 +27,15 @@ std::string base64(const Bytes &b) {
 Bytes unbase64(const std::string &text) {
     std::string s;
     for (char ch : text)
-        if (!isspace((unsigned char)ch)) s += ch;
+        if (!isspace((unsigned char)ch))
+            s += ch;
     Bytes out(s.size());
     int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char *>(s.data()), (int)s.size());
-    if (n < 0) return {};
+    if (n < 0)
+        return {};
     size_t pad = 0;
-    while (pad < s.size() && s[s.size() - 1 - pad] == '=') ++pad;
+    while (pad < s.size() && s[s.size() - 1 - pad] == '=')
+        ++pad;
     out.resize((size_t)n - pad);
     return out;
 }
@@ -53,15 +56,17 @@ struct SshReader {
     bool ok = true;
     explicit SshReader(const Bytes &d) : data(d) {}
     unsigned u32() {
-        if (!ok || data.size() - pos < 4) return ok = false, 0;
-        unsigned v = (unsigned)data[pos] << 24 | (unsigned)data[pos + 1] << 16 | (unsigned)data[pos + 2] << 8 |
-                     data[pos + 3];
+        if (!ok || data.size() - pos < 4)
+            return ok = false, 0;
+        unsigned v = (unsigned)data[pos] << 24 | (unsigned)data[pos + 1] << 16 |
+                     (unsigned)data[pos + 2] << 8 | data[pos + 3];
         pos += 4;
         return v;
     }
     Bytes string() {
         unsigned n = u32();
-        if (!ok || data.size() - pos < n) return ok = false, Bytes{};
+        if (!ok || data.size() - pos < n)
+            return ok = false, Bytes{};
         Bytes b(data.begin() + (long)pos, data.begin() + (long)(pos + n));
         pos += n;
         return b;
@@ -70,24 +75,35 @@ struct SshReader {
 
 const char *ppkType(const std::string &curve) {
     static const std::pair<const char *, const char *> table[] = {
-        {"secp256r1", "ecdsa-sha2-nistp256"},         {"secp384r1", "ecdsa-sha2-nistp384"},
-        {"secp521r1", "ecdsa-sha2-nistp512"},         {"secp256k1", "ecdsa-sha2-secp256k1"},
-        {"secp192r1", "ecdsa-sha2-nistp192"},         {"secp224r1", "ecdsa-sha2-nistp224"},
-        {"brainpoolp160r1", "ecdsa-sha2-brainpoolP160r1"}, {"brainpoolp192r1", "ecdsa-sha2-brainpoolP192r1"},
-        {"brainpoolp224r1", "ecdsa-sha2-brainpoolP224r1"}, {"brainpoolp256r1", "ecdsa-sha2-brainpoolP256r1"},
-        {"brainpoolp320r1", "ecdsa-sha2-brainpoolP320r1"}, {"brainpoolp384r1", "ecdsa-sha2-brainpoolP384r1"},
+        {"secp256r1", "ecdsa-sha2-nistp256"},
+        {"secp384r1", "ecdsa-sha2-nistp384"},
+        {"secp521r1", "ecdsa-sha2-nistp512"},
+        {"secp256k1", "ecdsa-sha2-secp256k1"},
+        {"secp192r1", "ecdsa-sha2-nistp192"},
+        {"secp224r1", "ecdsa-sha2-nistp224"},
+        {"brainpoolp160r1", "ecdsa-sha2-brainpoolP160r1"},
+        {"brainpoolp192r1", "ecdsa-sha2-brainpoolP192r1"},
+        {"brainpoolp224r1", "ecdsa-sha2-brainpoolP224r1"},
+        {"brainpoolp256r1", "ecdsa-sha2-brainpoolP256r1"},
+        {"brainpoolp320r1", "ecdsa-sha2-brainpoolP320r1"},
+        {"brainpoolp384r1", "ecdsa-sha2-brainpoolP384r1"},
         {"brainpoolp512r1", "ecdsa-sha2-brainpoolP512r1"},
     };
     for (const auto &row : table)
-        if (curve == row.first) return row.second;
+        if (curve == row.first)
+            return row.second;
     return nullptr;
 }
 
 const char *sshCurveId(const std::string &curve) {
-    if (curve == "secp224r1") return "nistp224";
-    if (curve == "secp384r1") return "nistp384";
-    if (curve == "secp521r1") return "nistp521";
-    if (curve == "secp256k1") return "nistk256";
+    if (curve == "secp224r1")
+        return "nistp224";
+    if (curve == "secp384r1")
+        return "nistp384";
+    if (curve == "secp521r1")
+        return "nistp521";
+    if (curve == "secp256k1")
+        return "nistk256";
     return "nistp256";
 }
 
@@ -105,7 +121,7 @@ Bytes expectedBlob(const CurveInfo &c, EVP_PKEY *pkey) {
 }
 
 class SshCurve : public ::testing::TestWithParam<CurveInfo> {
-protected:
+  protected:
     void SetUp() override {
         TestPrng prng(curveSeed(GetParam(), 1));
         m_pkey = osslRandomKey(GetParam(), prng);
@@ -175,7 +191,9 @@ TEST_P(SshCurve, FingerprintLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCurves, SshCurve, ::testing::ValuesIn(allCurves()),
-                         [](const ::testing::TestParamInfo<CurveInfo> &i) { return curveParamName(i.param); });
+                         [](const ::testing::TestParamInfo<CurveInfo> &i) {
+                             return curveParamName(i.param);
+                         });
 
 TEST(SshNames, EmptyCurveIsUnsupported) {
     EccKey key;
@@ -194,7 +212,8 @@ class SshKeygen : public ::testing::TestWithParam<const char *> {};
 // For the curves OpenSSH knows, our blob is what ssh-keygen derives from OpenSSL's SubjectPublicKeyInfo,
 // our fingerprint digest is its MD5 fingerprint, and it reads our private-key PEM (both structures).
 TEST_P(SshKeygen, BlobAndFingerprintMatch) {
-    if (!haveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen not installed: OpenSSH interop not checked";
+    if (!haveTool("ssh-keygen"))
+        GTEST_SKIP() << "ssh-keygen not installed: OpenSSH interop not checked";
     const CurveInfo &c = curveInfo(GetParam());
     TempDir dir;
     for (int i = 0; i < testIterations(2); ++i) {
@@ -204,9 +223,11 @@ TEST_P(SshKeygen, BlobAndFingerprintMatch) {
         setEccKeyFrom(pkey.get(), c, key);
         LogRecorder log;
 
-        ASSERT_TRUE(writeFile(dir.file("pub.pem"), osslEncode(pkey.get(), false, "PEM", "SubjectPublicKeyInfo", false)));
+        ASSERT_TRUE(writeFile(dir.file("pub.pem"),
+                              osslEncode(pkey.get(), false, "PEM", "SubjectPublicKeyInfo", false)));
         std::string line;
-        ASSERT_EQ(runCommand("ssh-keygen -i -m PKCS8 -f " + shellQuote(dir.file("pub.pem")), line, false), 0) << line;
+        ASSERT_EQ(runCommand("ssh-keygen -i -m PKCS8 -f " + shellQuote(dir.file("pub.pem")), line, false), 0)
+            << line;
         std::istringstream fields(line);
         std::string type, b64;
         fields >> type >> b64;
@@ -217,7 +238,8 @@ TEST_P(SshKeygen, BlobAndFingerprintMatch) {
 
         ASSERT_TRUE(writeFile(dir.file("pub.ssh"), line));
         std::string fp;
-        ASSERT_EQ(runCommand("ssh-keygen -l -E md5 -f " + shellQuote(dir.file("pub.ssh")), fp, false), 0) << fp;
+        ASSERT_EQ(runCommand("ssh-keygen -l -E md5 -f " + shellQuote(dir.file("pub.ssh")), fp, false), 0)
+            << fp;
         size_t at = fp.find("MD5:");
         ASSERT_NE(at, std::string::npos) << fp;
         std::string theirPairs = fp.substr(at + 4, 47);
@@ -226,7 +248,8 @@ TEST_P(SshKeygen, BlobAndFingerprintMatch) {
         std::string oursText = ours.getString();
         EXPECT_EQ(oursText.substr(oursText.size() - 47), theirPairs);
         // ssh-keygen counts the true bits (521); we report m_byteLen * 8.
-        EXPECT_EQ(fp.substr(0, fp.find(' ')), std::to_string(std::string(c.name) == "secp521r1" ? 521 : c.byteLen * 8));
+        EXPECT_EQ(fp.substr(0, fp.find(' ')),
+                  std::to_string(std::string(c.name) == "secp521r1" ? 521 : c.byteLen * 8));
 
         for (bool pkcs1 : {true, false}) {
             StringBuffer pem;
@@ -237,13 +260,16 @@ TEST_P(SshKeygen, BlobAndFingerprintMatch) {
             runCommand("chmod 600 " + shellQuote(path), derived);
             ASSERT_EQ(runCommand("ssh-keygen -y -f " + shellQuote(path), derived, false), 0)
                 << (pkcs1 ? "SEC 1" : "PKCS #8") << " under EC PRIVATE KEY: " << derived;
-            EXPECT_EQ(derived.substr(0, derived.find_first_of(" \n", derived.find(' ') + 1)), type + " " + b64);
+            EXPECT_EQ(derived.substr(0, derived.find_first_of(" \n", derived.find(' ') + 1)),
+                      type + " " + b64);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenSshCurves, SshKeygen, ::testing::Values("secp256r1", "secp384r1", "secp521r1"),
-                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param);
+                         });
 
 // ---- Private blobs ----
 
@@ -258,15 +284,20 @@ bool readPpk(const std::string &text, PpkFile &ppk) {
     std::string line;
     auto readLines = [&](int n) {
         std::string b64;
-        for (int i = 0; i < n && std::getline(in, line); ++i) b64 += line;
+        for (int i = 0; i < n && std::getline(in, line); ++i)
+            b64 += line;
         return unbase64(b64);
     };
     bool encrypted = true;
     while (std::getline(in, line)) {
-        if (line.rfind("PuTTY-User-Key-File-", 0) == 0) ppk.keyType = line.substr(line.find(": ") + 2);
-        if (line == "Encryption: none") encrypted = false;
-        if (line.rfind("Public-Lines: ", 0) == 0) ppk.publicBlob = readLines(std::stoi(line.substr(14)));
-        if (line.rfind("Private-Lines: ", 0) == 0) ppk.privateBlob = readLines(std::stoi(line.substr(15)));
+        if (line.rfind("PuTTY-User-Key-File-", 0) == 0)
+            ppk.keyType = line.substr(line.find(": ") + 2);
+        if (line == "Encryption: none")
+            encrypted = false;
+        if (line.rfind("Public-Lines: ", 0) == 0)
+            ppk.publicBlob = readLines(std::stoi(line.substr(14)));
+        if (line.rfind("Private-Lines: ", 0) == 0)
+            ppk.privateBlob = readLines(std::stoi(line.substr(15)));
     }
     return !encrypted && !ppk.publicBlob.empty() && !ppk.privateBlob.empty();
 }
@@ -282,9 +313,10 @@ bool splitPublicBlob(const Bytes &blob, std::string &curveId, Bytes &point) {
 }
 
 class PuttyKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!haveTool("puttygen")) GTEST_SKIP() << "puttygen (putty-tools) not installed: PuTTY interop not checked";
+        if (!haveTool("puttygen"))
+            GTEST_SKIP() << "puttygen (putty-tools) not installed: PuTTY interop not checked";
     }
     // Generates a key with puttygen, reads its .ppk and the OpenSSH/PEM export OpenSSL decodes.
     void generate(int bits, PpkFile &ppk, PkeyPtr &exported) {
@@ -297,8 +329,8 @@ protected:
                   0)
             << out;
         ASSERT_TRUE(readPpk(readTextFile(ppkPath), ppk));
-        ASSERT_EQ(runCommand("puttygen " + shellQuote(ppkPath) + " -O private-openssh -o " + shellQuote(pemPath) +
-                                 " --old-passphrase /dev/null",
+        ASSERT_EQ(runCommand("puttygen " + shellQuote(ppkPath) + " -O private-openssh -o " +
+                                 shellQuote(pemPath) + " --old-passphrase /dev/null",
                              out),
                   0)
             << out;
@@ -318,7 +350,8 @@ TEST_F(PuttyKeys, Nistp256AndNistp384LoadAsPuttygenExportsThem) {
             PpkFile ppk;
             PkeyPtr exported;
             generate(bits, ppk, exported);
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure())
+                return;
             EXPECT_EQ(ppk.keyType, "ecdsa-sha2-nistp" + std::to_string(bits));
             EXPECT_LT(ppk.privateBlob.size(), 57u);
             std::string curveId;
@@ -332,7 +365,8 @@ TEST_F(PuttyKeys, Nistp256AndNistp384LoadAsPuttygenExportsThem) {
             ASSERT_TRUE(key.loadPrivateFromPuttySsh(curveId.c_str(), pointDb, priv, log)) << log.toText();
             EXPECT_TRUE(priv.isSensitive());
             EXPECT_TRUE(log.hasContext("loadPrivateFromPuttySsh"));
-            EXPECT_TRUE(sameKey(key, exported.get(), curveInfo(bits == 256 ? "secp256r1" : "secp384r1"), true));
+            EXPECT_TRUE(
+                sameKey(key, exported.get(), curveInfo(bits == 256 ? "secp256r1" : "secp384r1"), true));
 
             // Our public blob for the loaded key is the .ppk's.
             DataBuffer blob;
@@ -348,7 +382,8 @@ TEST_F(PuttyKeys, Nistp521PrivateBlobIsRejected) {
     PpkFile ppk;
     PkeyPtr exported;
     generate(521, ppk, exported);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     ASSERT_GE(ppk.privateBlob.size(), 57u);
     std::string curveId;
     Bytes point;
@@ -383,7 +418,8 @@ TEST(PuttyBlobP521, BareMpintOfSixtySixBytes) {
     for (bool withZero : {false, true}) {
         Bytes d(66, 0x5A);
         d[0] = 0x01;
-        if (withZero) d[30] = 0;
+        if (withZero)
+            d[30] = 0;
         Bytes blob;
         putString(blob, d);
         TestPrng prng(testSeed() ^ 0x521);
@@ -393,7 +429,8 @@ TEST(PuttyBlobP521, BareMpintOfSixtySixBytes) {
         DataBuffer pointDb = toDb(osslPubPoint(pkey.get()));
         DataBuffer priv = toDb(blob);
         EXPECT_FALSE(key.loadPrivateFromPuttySsh("nistp521", pointDb, priv, log));
-        EXPECT_EQ(log.errors(), (std::vector<std::string>{withZero ? "no long curve name" : "no alt curve name"}));
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{withZero ? "no long curve name" : "no alt curve name"}));
     }
 }
 
@@ -401,21 +438,24 @@ TEST(PuttyBlobP521, BareMpintOfSixtySixBytes) {
 class OpenSshPrivate : public ::testing::TestWithParam<int> {};
 
 TEST_P(OpenSshPrivate, PerKeyFieldsLoad) {
-    if (!haveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen not installed: OpenSSH interop not checked";
+    if (!haveTool("ssh-keygen"))
+        GTEST_SKIP() << "ssh-keygen not installed: OpenSSH interop not checked";
     int bits = GetParam();
     const CurveInfo &c = curveInfo(bits == 256 ? "secp256r1" : bits == 384 ? "secp384r1" : "secp521r1");
     TempDir dir;
     std::string out;
     std::string path = dir.file("id");
-    ASSERT_EQ(runCommand("ssh-keygen -q -t ecdsa -b " + std::to_string(bits) + " -N '' -C '' -f " + shellQuote(path),
-                         out),
-              0)
+    ASSERT_EQ(
+        runCommand(
+            "ssh-keygen -q -t ecdsa -b " + std::to_string(bits) + " -N '' -C '' -f " + shellQuote(path), out),
+        0)
         << out;
     std::string text = readTextFile(path);
     const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----";
     const std::string end = "-----END OPENSSH PRIVATE KEY-----";
     ASSERT_NE(text.find(begin), std::string::npos);
-    Bytes file = unbase64(text.substr(text.find(begin) + begin.size(), text.find(end) - text.find(begin) - begin.size()));
+    Bytes file = unbase64(
+        text.substr(text.find(begin) + begin.size(), text.find(end) - text.find(begin) - begin.size()));
     const std::string magic("openssh-key-v1\0", 15);
     ASSERT_GE(file.size(), magic.size());
     ASSERT_EQ(std::string(file.begin(), file.begin() + 15), magic);
@@ -470,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(OpenSshCurves, OpenSshPrivate, ::testing::Values(256, 3
 // ---- Loader edge cases, on P-256 ----
 
 class PuttyBlob : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TestPrng prng(testSeed() ^ 0x99);
         m_pkey = osslRandomKey(curveInfo("secp256r1"), prng);
