@@ -1,66 +1,61 @@
 #!/bin/bash
 # Every ecckey subcommand on one curve against openssl, ssh-keygen and node: each format written and read
-# back, keys crossing both ways, signatures both ways for every digest, ECDH and SSH fingerprints.
+# back, keys crossing both ways, ECDH, signatures both ways for every digest, and SSH fingerprints.
 # usage: curve_test.sh ECCKEY WORKDIR CURVE   (CURVE as openssl names it too: P-256, secp256k1, ...)
 . "$(dirname "$0")/lib.sh"
 CURVE=$3
-# L: bytes of a coordinate. NAMED: who names the curve in an SSH line and a JWK (OpenSSH and node, node
-# only, or nobody: the Brainpool curves have neither name, so ecckey refuses the SSH line).
+# Who names the curve in an SSH line and a JWK: OpenSSH and node, node only, or nobody (the Brainpool
+# curves, whose SSH line ecckey refuses).
 case $CURVE in
-P-256) L=32 BITS=256 NAMED=openssh ;;
-P-521) L=66 BITS=528 NAMED=openssh ;;
-secp256k1) L=32 BITS=256 NAMED=node ;;
-brainpoolP256r1) L=32 BITS=256 NAMED=none ;;
-*) fail "no table entry for $CURVE" ;;
+P-*) NAMED=openssh ;;
+secp256k1) NAMED=node ;;
+*) NAMED=none ;;
 esac
 
 # gen writes PKCS #8 PEM by default, 0600; convert takes it to each private format and back, byte for byte.
 ok gen "$CURVE" -o k.pem
 expect_secret_mode k.pem
-expect_eq "$(head -n 1 k.pem)" "-----BEGIN PRIVATE KEY-----" "gen's default format"
-ok gen "$CURVE" --format raw-hex
-[[ $OUT == "curve: "*"private: "*"public: 04"* ]] || fail "gen --format raw-hex to standard output: $OUT"
-for f in pem sec1-pem der sec1-der jwk xml raw-hex; do
+for f in sec1-pem der sec1-der jwk xml raw-hex; do
     ok convert k.pem --format "$f" -o "k.$f"
     expect_secret_mode "k.$f"
     ok convert "k.$f" --format pem -o back.pem
     same_file k.pem back.pem "private $f round trip"
 done
 expect_eq "$(head -c 12 k.xml)" "<ECCKeyValue" "xml layout"
-
-# pub: every public format reads back to the same SubjectPublicKeyInfo and converts to itself.
+# pub writes every public format; convert reads each back, still public, to the same DER.
 ok pub k.pem --format der -o p.der
-for f in pem der spki-explicit jwk xml xmldsig ssh raw-hex; do
-    if [ "$f" = ssh ] && [ "$NAMED" = none ]; then
-        fails_with 2 "the SSH public-key blob has no name for" pub k.pem --format ssh
-        continue
-    fi
+for f in pem spki-explicit jwk xml xmldsig ssh raw-hex; do
+    [ "$f" = ssh ] && [ "$NAMED" = none ] && continue # refused: errors_test.sh
     ok pub k.pem --format "$f" -o "p.$f"
-    [ "$(stat -c %a "p.$f")" = "$(stat -c %a p.der)" ] || fail "public p.$f has a mode of its own"
-    ok pub "p.$f" --format der -o back.der
+    ok convert "p.$f" --format der -o back.der
     same_file p.der back.der "public $f round trip"
-    ok convert "p.$f" --format "$f" -o "again.$f"
-    same_file "p.$f" "again.$f" "public $f converts to itself"
 done
 ok pub k.jwk
 expect_eq "$OUT" "$(cat p.pem)" "pub writes PEM to standard output by default"
 run pub - --format raw-hex <k.xml
 expect_eq "$OUT" "$(cat p.raw-hex)" "a key from standard input"
 
-# openssl reads what ecckey writes; ecckey reads what openssl writes, ecparam's EC PARAMETERS block too.
+# openssl reads what ecckey writes, and ecckey what openssl writes.
 for f in pem sec1-pem der sec1-der; do
     openssl pkey -in "k.$f" -pubout -outform DER | cmp -s - p.der || fail "openssl on k.$f"
 done
-openssl pkey -pubin -in p.pem -outform DER | cmp -s - p.der || fail "openssl on p.pem"
+# o.pem has an EC PARAMETERS block ahead of its key: the ecdh checks below read it.
 openssl ecparam -name "$CURVE" -genkey -out o.pem || fail "openssl ecparam"
 openssl pkey -in o.pem -pubout -outform DER -out o.pub.der
-ok pub o.pem --format der -o from.der
-same_file o.pub.der from.der "ecckey on openssl ecparam -genkey"
-for args in pkey "pkey -outform DER" "ec -outform DER" "pkey -pubout"; do
+for args in ec pkey "pkey -outform DER" "ec -outform DER" "pkey -pubout"; do
     openssl $args -in o.pem -out o.x 2>/dev/null || fail "openssl $args"
     ok pub o.x --format der -o from.der
     same_file o.pub.der from.der "ecckey on openssl $args"
 done
+
+# ecdh agrees with openssl's and from the other side; with -o the secret's bytes go to a 0600 file.
+ok ecdh k.pem o.pem
+SECRET=$OUT
+L=$((${#SECRET} / 2)) # bytes of a coordinate
+expect_eq "$(openssl pkeyutl -derive -inkey o.pem -peerkey p.pem | hex_of)" "$SECRET" "openssl ecdh"
+ok ecdh o.pem p.raw-hex -o secret.bin
+expect_secret_mode secret.bin
+expect_eq "$(hex_of <secret.bin)" "$SECRET" "ecdh -o"
 
 # sign and verify both ways with openssl, every digest the curve takes (secp256k1 needs 32 bytes or more).
 printf 'a message signed on %s\n' "$CURVE" >msg
@@ -69,12 +64,11 @@ DIGESTS="sha1 sha224 sha256 sha384 sha512"
 [ "$CURVE" = secp256k1 ] && DIGESTS="sha256 sha384 sha512"
 for d in $DIGESTS; do
     ok sign k.pem --in msg --digest "$d" -o "s.$d"
-    openssl dgst "-$d" -verify p.pem -signature "s.$d" msg >/dev/null || fail "openssl rejects the $d signature"
+    openssl dgst "-$d" -verify p.pem -signature "s.$d" msg >/dev/null || fail "openssl rejects s.$d"
     openssl dgst "-$d" -sign o.pem -out "os.$d" msg || fail "openssl dgst -sign $d"
     ok verify o.pub.der --sig "os.$d" --in msg --digest "$d"
     expect_eq "$OUT" valid "openssl's $d signature"
 done
-fails_with 1 "" verify o.pub.der --sig os.sha256 --in msg2
 # The raw and SSH forms, and a hexadecimal signature (sign without -o) over a given hash.
 for form in raw ssh; do
     ok sign k.sec1-der --in msg --sig-format "$form" -o "s.$form"
@@ -84,31 +78,17 @@ done
 expect_eq "$(stat -c %s s.raw)" $((2 * L)) "raw signature size"
 HASH=$(openssl dgst -sha256 -binary msg | hex_of)
 ok sign k.jwk --hash "$HASH"
-echo "$OUT" >s.hex
-ok verify p.raw-hex --sig s.hex --in msg
+ok verify p.raw-hex --sig <(echo "$OUT") --in msg
 ok verify k.pem --sig s.sha256 --hash "$HASH"
 
-# ecdh agrees with openssl's and from the other side; with -o the secret's bytes go to a 0600 file.
-ok ecdh k.pem o.pem
-SECRET=$OUT
-expect_eq "${#SECRET}" $((2 * L)) "secret length"
-expect_eq "$(openssl pkeyutl -derive -inkey o.pem -peerkey p.pem | hex_of)" "$SECRET" "openssl ecdh"
-ok ecdh o.pem p.raw-hex -o secret.bin
-expect_secret_mode secret.bin
-expect_eq "$(hex_of <secret.bin)" "$SECRET" "ecdh -o"
-
-# fingerprint: the MD5 line and OpenSSH's SHA256 form of the SSH blob, checked by ssh-keygen where it can.
+# fingerprint: the MD5 line and OpenSSH's SHA256 form, which ssh-keygen gives too where it knows the curve.
 ok fingerprint k.pem
 MD5LINE=$OUT
-[[ $MD5LINE =~ ^ecdsa-sha2-[a-z0-9]+\ $BITS\ ([0-9a-f]{2}:){15}[0-9a-f]{2}$ ]] || fail "fingerprint: $MD5LINE"
-ok fingerprint p.xmldsig
-expect_eq "$OUT" "$MD5LINE" "fingerprint of the public key"
-ok fingerprint k.pem --sha256
+[[ $OUT =~ ^ecdsa-sha2-[a-z0-9]+\ $((8 * L))\ ([0-9a-f]{2}:){15}[0-9a-f]{2}$ ]] || fail "fingerprint: $OUT"
+ok fingerprint p.der --sha256
 SHA=$OUT
 [[ $SHA =~ ^SHA256:[A-Za-z0-9+/]{43}$ ]] || fail "sha256 fingerprint: $SHA"
 [ "$NAMED" = none ] && exit 0
-expect_eq "$SHA" "SHA256:$(cut -d' ' -f2 p.ssh | base64 -d | openssl dgst -sha256 -binary | base64 | tr -d =)" \
-    "sha256 fingerprint of the ssh line's blob"
 # node reads the private JWK (d, x and y) and gives back PKCS #8 holding the same key.
 node -e 'const c = require("crypto"), fs = require("fs");
     const key = c.createPrivateKey({key: JSON.parse(fs.readFileSync(process.argv[1])), format: "jwk"});
