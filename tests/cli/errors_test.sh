@@ -1,6 +1,7 @@
 #!/bin/bash
-# Exit statuses and error output of the ecckey command: corrupt and inconsistent keys, keys on different
-# curves, missing files, refused requests, bad signatures, bad invocations, output modes and -v.
+# Exit statuses and error output of the ecckey command: corrupt, inconsistent and hostile keys, keys on
+# different curves, missing files, refused requests, bad signatures, bad invocations, standard input named
+# twice, outputs that would replace a file, output modes and -v.
 . "$(dirname "$0")/lib.sh"
 ok gen P-256 -o k.pem
 ok gen P-256 --format raw-hex -o k2.hex
@@ -23,54 +24,108 @@ printf 'curve: P-256\nprivate 00112233445566778899\n' >badline.hex
 printf '\001\002\003\004\005\006\007\010\011\012' >junk.sig
 # r = n (the P-256 order), s = 1: out of range, so invalid on P-256 and on secp256k1 alike.
 echo 3026022100FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551020101 >r-is-n.sig
+# A BEGIN line without its closing dashes, also with the line breaks gone (the label then runs on through
+# the key); JWK members that are not strings; a valid raw signature with zeros put in front of s.
+{ echo "-----BEGIN PRIVATE KEY"; sed 1d k.pem; } >nodash.pem
+tr -d '\n' <nodash.pem >oneline.pem
+ok convert k.pem --format jwk -o k.jwk
+for m in d:null x:true y:7; do sed -E "s/\"${m%:*}\":\"[^\"]*\"/\"${m%:*}\":${m#*:}/" k.jwk >"${m%:*}.jwk"; done
+ok sign k.pem --in p.pem --sig-format raw -o s.raw
+ok verify p.pem --sig s.raw --in p.pem
+for n in 1 16; do { head -c 32 s.raw; head -c $n /dev/zero; tail -c 32 s.raw; } >s$n.raw; done
+# JWK Sets: one EC key beside an RSA key; two EC keys, told apart by "kid".
+ok pub b.pem --format jwk
+echo "{\"keys\":[{\"kty\":\"RSA\"},$(sed 's/^{/{"kid":"a",/' k.jwk)]}" >set1.json
+echo "{\"keys\":[$(sed 's/^{/{"kid":"a",/' k.jwk),{\"kid\":\"b\",${OUT#\{}]}" >set2.json
+ln k.pem hard.pem
+cp k.pem k.orig
 
-# exit status | error output (a glob) | arguments; usage errors print the usage text after the message.
+# exit status | error output (a glob) | arguments, with k.pem on standard input. Without -v an error is one
+# line (lib.sh), and no line of any row holds a line of k.pem's base64.
 while IFS='|' read -r want text args; do
-    fails_with "$want" "$text" $args </dev/null
+    fails_with "$want" "$text" $args <k.pem
+    while read -r line; do [[ $ERR != *"$line"* ]] || fail "ecckey $args quotes the key: $ERR"; done < <(sed '1d;$d' k.pem)
 done <<'TABLE'
-2|'truncated.der': cannot load the DER key*loadEccDer: Failed to decode ECC key ASN.1|pub truncated.der
-2|'corrupt.pem': cannot load the key in the PEM block*loadEccDer|pub corrupt.pem
-2|cannot read the PEM block*PEM END line not found.|pub unterminated.pem
+2|'truncated.der': cannot load the DER key; -v shows the library's log|pub truncated.der
+2|'corrupt.pem': cannot load the key in the PEM block*loadEccDer:|pub corrupt.pem -v
+2|cannot read the PEM block*error: PEM END line not found.|pub unterminated.pem -v
 2|unrecognised key format|pub garbage.txt
 2|the key file is empty|pub empty.pem
 2|the JWK is not an EC key|pub rsa.jwk
 2|the PEM label "PRIVATE KEY" does not match the key it holds|pub mislabelled.pem
 2|the public point is not on the curve secp256r1|pub offcurve.jwk
 2|does not belong to its private line|pub mismatch.hex
-2|the keys are on different curves (secp256r1 and brainpoolp256r1)*ECC curves are different|ecdh k.pem b.pem
-2|'p.pem' holds a public key; ecdh needs a private key first*Must be a private key.|ecdh p.pem k2.hex
+2|the keys are on different curves (secp256r1 and brainpoolp256r1)*error: ECC curves are different|ecdh k.pem b.pem -v
+2|'p.pem' holds a public key; ecdh needs a private key first*error: Must be a private key.|ecdh p.pem k2.hex -v
 2|'p.pem' holds a public key; signing needs a private key|sign p.pem --in p.pem
 2|holds private keys only|pub k.pem --format sec1-pem
 2|holds public keys only|convert k.pem --format xmldsig
 2|the SSH public-key blob has no name for brainpoolp256r1|pub b.pem --format ssh
+2|the SSH public-key blob has no name for brainpoolp256r1|fingerprint b.pem
 2|cannot open 'missing.pem': No such file or directory|pub missing.pem
 2|cannot create 'no/such/dir/k.pem'|gen P-256 -o no/such/dir/k.pem
-2|cannot generate a key on 'P-999'*Unsupported ECC curve..*Failed to load curve by name.|gen P-999
+2|unknown curve 'P-999' ('ecckey curves' lists the names)|gen P-999
 2|the ssh format cannot hold a private key|gen P-256 --format ssh
-2|eccSignHash/eccSignHashK: secp256k1 must use SHA256|sign k1.pem --in p.pem --digest sha1
-2|the ssh form needs a digest no longer than the curve|sign k.pem --in p.pem --sig-format ssh --digest sha384
 2|unknown digest 'md5'|sign k.pem --in p.pem --digest md5
 2|--hash takes 1 to 64 bytes in hexadecimal|sign k.pem --hash xyz
 2|give either --in FILE or --hash HEX|sign k.pem --in p.pem --hash 00
-2|cannot verify the signature*Unexpected size for R,S signature.|verify p.pem --sig junk.sig --in p.pem
+1|the signature is not DER, raw r*s of 64 bytes or the SSH form|verify p.pem --sig junk.sig --in p.pem
 1||verify p.pem --sig r-is-n.sig --in p.pem
 1||verify k1.pem --sig r-is-n.sig --in p.pem
-2|gen takes one curve name*usage: ecckey <command>|gen P-256 P-384
-2|unknown format 'pkcs12'*usage: ecckey <command>|pub k.pem --format pkcs12
-2|option --format given twice*usage: ecckey <command>|pub k.pem --format pem --format der
-2|option -o needs a value*usage: ecckey <command>|pub k.pem -o
-2|unknown option --frob*usage: ecckey <command>|pub k.pem --frob
-2|convert needs --format*usage: ecckey <command>|convert k.pem
-2|verify takes one key file and --sig FILE*usage: ecckey <command>|verify p.pem --in p.pem
+2|gen takes one curve name; see 'ecckey gen --help'|gen P-256 P-384
+2|unknown format 'pkcs12'; see 'ecckey pub --help'|pub k.pem --format pkcs12
+2|option --format given twice; see 'ecckey pub --help'|pub k.pem --format pem --format der
+2|option -o needs a value; see 'ecckey pub --help'|pub k.pem -o
+2|unknown option --frob; see 'ecckey pub --help'|pub k.pem --frob
+2|convert needs --format; see 'ecckey convert --help'|convert k.pem
+2|verify takes one key file and --sig FILE; see 'ecckey verify --help'|verify p.pem --in p.pem
 2|  error: Failed to decode ECC key ASN.1|pub truncated.der -v
+2|'nodash.pem': the PEM BEGIN line does not end in -----|pub nodash.pem -v
+2|'oneline.pem': the PEM block is not an EC key|pub oneline.pem
+2|standard input is named twice; only one input can come from '-'|sign - --in - -o s.der
+2|standard input is named twice|verify p.pem --sig - --in -
+2|standard input is named twice|ecdh - -
+1|the signature is not DER, raw r*s of 64 bytes or the SSH form|verify p.pem --sig s16.raw --in p.pem
+1|the signature is not DER, raw r*s of 64 bytes or the SSH form|verify k.pem --sig s1.raw --in p.pem
+2|'d.jwk': the JWK member "d" is not a string|pub d.jwk
+2|'x.jwk': the JWK member "x" is not a string|convert x.jwk --format der
+2|'y.jwk': the JWK member "y" is not a string|ecdh k.pem y.jwk
+2|'set2.json': the JWK Set holds 2 EC keys; choose one with --kid|pub set2.json
+2|'set2.json': the JWK Set has no EC key whose kid is 'c'|pub set2.json --kid c
+2|'k.pem' exists; --force replaces it|gen P-256 -o k.pem
+2|'k.pem' is an input of this command; write the output to another file|pub k.pem -o k.pem --force
+2|'hard.pem' is an input of this command|convert k.pem --format der -o hard.pem --force
+2|'p.pem' is an input of this command|sign k.pem --in p.pem -o p.pem --force
 TABLE
+cmp -s k.pem k.orig || fail "a refused command changed k.pem"
 # A malformed raw-hex line is reported by its number only: it may hold a private scalar.
 fails_with 2 "line 2 of the raw-hex key is not curve:, private: or public:" pub badline.hex
 [[ $ERR != *00112233* ]] || fail "the error echoes the key: $ERR"
 
+# Format, signature-format and digest names in any case; one EC key of a JWK Set, or the one --kid names.
+expect_eq "$("$ECCKEY" pub k.pem --format JWK)" "$("$ECCKEY" pub p.pem --format jwk)" "--format JWK"
+ok sign k.pem --in p.pem --digest SHA384 --sig-format RAW -o s384.raw
+ok verify p.pem --sig s384.raw --in p.pem --digest Sha384
+ok pub set1.json
+expect_eq "$OUT" "$(cat p.pem)" "the EC key of set1.json"
+ok pub set2.json --kid b
+expect_eq "$OUT" "$("$ECCKEY" pub b.pem)" "the key b of set2.json"
+
+# -o renames a finished file over the target: a reader of the old file keeps its bytes, a failed write
+# (here: no file may grow) leaves the target as it was, and no temporary file stays behind.
+ok gen P-256 -o r.pem
+cp r.pem old.pem && exec 3<r.pem
+ok gen P-256 -o r.pem --force
+cmp -s r.pem old.pem && fail "r.pem was not replaced"
+cmp -s - old.pem <&3 || fail "the old r.pem changed under its reader"
+cp r.pem old.pem
+(ulimit -f 0 && trap '' XFSZ && "$ECCKEY" gen P-256 -o r.pem --force 2>/dev/null) && fail "a write past ulimit -f"
+cmp -s r.pem old.pem || fail "a failed write changed r.pem"
+[ -z "$(find . -name '.*.??????')" ] || fail "temporary files left: $(find . -name '.*.??????')"
+
 # Private outputs are 0600 even over an existing file of a wider mode; public ones and /dev/null are not.
 install -m 644 /dev/null existing.pem
-ok convert k.pem --format sec1-pem -o existing.pem
+ok convert k.pem --format sec1-pem -o existing.pem --force
 expect_eq "$(stat -c %a existing.pem)" 600 "mode of existing.pem"
 [ "$(stat -c %a p.pem)" != 600 ] || [ "$(umask)" = 0077 ] || fail "public output made 0600"
 ok gen P-256 -o /dev/null
