@@ -90,7 +90,7 @@ TEST_P(Face, AgreesWithOpenSslOnCompressedAndWholePeers) {
 }
 
 // Every format this curve can be written in reads back as the same key; OpenSSL reads the PEM and DER
-// forms. Formats that only the key-file library writes are refused as Unsupported until it is there.
+// forms. What a format cannot hold, or an SSH name the curve lacks, is Unsupported.
 TEST_P(Face, KeyFilesRoundTrip) {
     ek::Result<ek::PrivateKey> key = ek::PrivateKey::generate(c().name);
     ASSERT_TRUE(key);
@@ -100,10 +100,11 @@ TEST_P(Face, KeyFilesRoundTrip) {
     struct Row {
         F format;
         bool priv, pub;
-    } const rows[] = {{F::Pem, true, true},       {F::Der, true, true},      {F::Sec1Pem, true, false},
-                      {F::Sec1Der, true, false},  {F::Jwk, true, true},      {F::Xml, true, true},
-                      {F::XmlDsig, false, true},  {F::Ssh, false, sshNamed}, {F::SpkiExplicit, false, false},
-                      {F::OpenSsh, false, false}, {F::Ppk, false, false}};
+    } const rows[] = {
+        {F::Pem, true, true},          {F::Der, true, true},      {F::Sec1Pem, true, false},
+        {F::Sec1Der, true, false},     {F::Jwk, true, true},      {F::Xml, true, true},
+        {F::XmlDsig, false, true},     {F::Ssh, false, sshNamed}, {F::SpkiExplicit, false, true},
+        {F::OpenSsh, sshNamed, false}, {F::Ppk, sshNamed, false}, {F::RawHex, true, true}};
     for (Row row : rows) {
         ek::Result<std::string> priv = key->save(row.format), pub = key->publicKey().save(row.format);
         ASSERT_EQ(priv.ok(), row.priv) << (int)row.format;
@@ -113,7 +114,7 @@ TEST_P(Face, KeyFilesRoundTrip) {
         if (row.priv) {
             ek::Result<ek::PrivateKey> back = ek::PrivateKey::load(*priv);
             ASSERT_TRUE(back) << back.error().message() << back.error().log();
-            EXPECT_EQ(*back->save(row.format), *priv);
+            EXPECT_EQ(*back->save(F::Sec1Der), *key->save(F::Sec1Der));
             EXPECT_EQ(ek::PublicKey::load(*priv)->point(), point);
         }
         EXPECT_TRUE(!row.pub || ek::PublicKey::load(*pub)->point() == point) << (int)row.format;
@@ -139,6 +140,8 @@ TEST(FaceRefusals, EachHasItsCode) {
     std::string wrongPoint = *p256.save(ek::KeyFormat::Jwk);
     wrongPoint.replace(wrongPoint.find("\"x\":\"") + 5, 4, "AAAA");
     ek::PrivateKey moved = p256, taken = std::move(moved);
+    const std::string encrypted = *p256.save(ek::KeyFormat::Pem, "pass phrase");
+    EXPECT_EQ(ek::PrivateKey::load(encrypted, "pass phrase")->publicKey().point(), p256.publicKey().point());
     struct Row {
         const char *what;
         ek::Errc code;
@@ -155,9 +158,9 @@ TEST(FaceRefusals, EachHasItsCode) {
          errorOf(ek::PublicKey::fromPoint("P-384", offCurve))},
         {"wrong-curve peer", ek::Errc::InvalidKey, errorOf(p256.agree(p384))},
         {"unknown curve", ek::Errc::Unsupported, errorOf(ek::PrivateKey::generate("P-257"))},
-        {"missing passphrase", ek::Errc::NeedPassphrase,
-         errorOf(ek::PrivateKey::load(
-             "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMAA=\n-----END ENCRYPTED PRIVATE KEY-----\n"))},
+        {"missing passphrase", ek::Errc::NeedPassphrase, errorOf(ek::PrivateKey::load(encrypted))},
+        {"wrong passphrase", ek::Errc::WrongPassphrase,
+         errorOf(ek::PrivateKey::load(encrypted, "pass phrasf"))},
         {"unparsable input", ek::Errc::InvalidInput, errorOf(ek::PublicKey::load("secret words"))},
         {"truncated DER", ek::Errc::InvalidInput,
          errorOf(ek::PublicKey::load(Bytes{0x30, 0x03, 0x02, 0x01}))},
@@ -177,7 +180,7 @@ TEST(FaceRefusals, EachHasItsCode) {
         EXPECT_EQ(row.error.message().find('\n'), std::string::npos) << row.what;
         EXPECT_EQ(row.error.message().find("secret"), std::string::npos) << row.what;
     }
-    EXPECT_NE(rows[9].error.log().find("The public point is not on the curve."), std::string::npos);
+    EXPECT_NE(rows[10].error.log().find("The public point is not on the curve."), std::string::npos);
     // A signature in the wrong form, or in none, is not valid; the check itself ran.
     const Bytes der = *taken.sign("m", ek::Hash::Sha256, ek::SigFormat::Der);
     for (const Bytes &sig : {der, Bytes(), Bytes(64, 0)})
